@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "backends/address.hpp"
 #include "backends/copy.hpp"
 #include "backends/engine.hpp"
 #include "sample/sample.hpp"
@@ -66,6 +67,10 @@ TEST(ServerInit, TheSampleArrivesWholeAndAnArchiveWithRowsIsKeptUnlessForced) {
 }
 
 TEST(ServerInit, AnUnreachableServerIsNamedWithoutItsPassword) {
+    EXPECT_EQ(hist::backend::shownAddress("postgresql://lab:secreto@servidor:5432/archivo?sslmode=require"),
+              "postgresql://lab@servidor:5432/archivo?sslmode=require");
+    EXPECT_EQ(hist::backend::shownAddress("postgres://lab@servidor/archivo"), "postgres://lab@servidor/archivo");
+    EXPECT_EQ(hist::backend::shownAddress("/datos/a:b@c.db"), "/datos/a:b@c.db");
     hs::InitOptions o{.db = "postgresql://lab:secreto@127.0.0.1:1/archivo", .force = false, .sample = false};
     std::ostringstream out, err;
     EXPECT_EQ(hs::initCommand(o, out, err), 1);
